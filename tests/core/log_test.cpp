@@ -22,11 +22,26 @@ TEST(LogLine, AppendsStampedCrLfLines) {
   ASSERT_TRUE(WriteLogLine(clock, log, "abc"));
   clock.time = {2026, 12, 31, 23, 59, 58};
   ASSERT_TRUE(WriteLogLine(clock, log, ""));
-  ASSERT_TRUE(WriteLogLine(clock, log, "two\r\nlines"));
+  // A name with a line break cannot forge a second line.
+  ASSERT_TRUE(
+      WriteLogLine(clock, log, std::string("a\r\n2026-01-01 00:00:00  OK\t\x01\x7f\xc3\xa4\0", 32)));
   EXPECT_EQ(box.Read("run.log"),
             "2026-03-07 09:05:04  abc\r\n"
             "2026-12-31 23:59:58  \r\n"
-            "2026-12-31 23:59:58  two\r\nlines\r\n");
+            "2026-12-31 23:59:58  a\\r\\n2026-01-01 00:00:00  OK\\t\\x01\\x7F\xc3\xa4\\x00\r\n");
+}
+
+TEST(LogLine, PasswordsInAddressesAreMasked) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://user:secret@portal.example/ebi?a=b@c",
+       "https://user:********@portal.example/ebi?a=b@c"},
+      {"http://u:p:q@host:8080", "http://u:********@host:8080"},
+      {"user:pw@proxy:3128", "user:********@proxy:3128"},
+      {"https://token@host/", "https://********@host/"},
+      {"https://portal.example:8443/path@x", "https://portal.example:8443/path@x"},
+      {"", ""},
+  };
+  for (const auto& [address, shown] : cases) EXPECT_EQ(MaskAddressPassword(address), shown);
 }
 
 TEST(LogLine, AnUnwritableLogIsReportedNotFatal) {
