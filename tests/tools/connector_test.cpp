@@ -98,35 +98,16 @@ struct Case {
 
 ProgramOutput RunConnector(const Sandbox& box, int port) {
   const std::string url = "http://portal-user:url-secret@127.0.0.1:" + std::to_string(port) + "/ws";
-  return testing::RunProgram({WFDESK_CONNECTOR,
-                              "-cp",
-                              url,
-                              "-cun",
-                              "demo",
-                              "-cpw",
-                              "cpw-secret",
-                              "-f",
-                              box.Path("outbox"),
-                              "-coa",
-                              box.Path("template.xml"),
-                              "-m",
-                              "UploadInvoice",
-                              "-fp",
-                              box.Path("requests"),
-                              "-fe",
-                              "xml",
-                              "-lp",
-                              box.Path("responses"),
-                              "-kp",
-                              box.Path("acks"),
-                              "-kx",
-                              "ACK_",
-                              "-ap",
-                              box.Path("sent"),
-                              "-lf",
-                              box.Path("connector.log"),
-                              "-tto",
-                              "1"});
+  std::vector<std::string> argv = {
+      WFDESK_CONNECTOR, "-cp", url,   "-cun", "demo", "-cpw", "cpw-secret", "-m",
+      "UploadInvoice",  "-fe", "xml", "-kx",  "ACK_", "-tto", "1"};
+  const std::string folders[] = {"-f",       "outbox", "-coa",      "template.xml", "-fp",
+                                 "requests", "-lp",    "responses", "-kp",          "acks",
+                                 "-ap",      "sent",   "-lf",       "connector.log"};
+  for (std::size_t i = 0; i < std::size(folders); i += 2) {
+    argv.insert(argv.end(), {folders[i], box.Path(folders[i + 1])});
+  }
+  return testing::RunProgram(argv);
 }
 
 TEST(Connector, CountsOnlyAnAcknowledgedUploadAsAcceptedAndKeepsEveryOtherInvoice) {
