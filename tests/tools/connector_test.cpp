@@ -2,12 +2,14 @@
 // an answer that names an acknowledgement counts, everything else keeps the
 // invoices and ends with status 75 (kept for the next run); the log stays one line per message and
 // free of credentials.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#ifndef _WIN32
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <thread>
 
@@ -23,7 +25,19 @@ namespace {
 using testing::ProgramOutput;
 using testing::Sandbox;
 
+#ifdef _WIN32
+// Windows file names hold no control characters.
+const char* const kForgedName = "INV_1 forged line.xml";
+const char* const kForgedLogged = "INV_1 forged line.xml";
+// How WinHTTP's failures to connect and to get an answer in time are told.
+const char* const kRefused = "failed (WinHTTP: (12029)";
+const char* const kSilent = "failed (WinHTTP: (12002)";
+#else
 const char* const kForgedName = "INV_1\nforged line.xml";
+const char* const kForgedLogged = "INV_1\\nforged line.xml";
+const char* const kRefused = "failed (curl: (7)";
+const char* const kSilent = "failed (curl: (28)";
+#endif
 
 std::string Envelope(const std::string& body) {
   return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
@@ -65,6 +79,7 @@ class FakePortal {
 };
 
 // A port that takes connections into its queue and never answers them.
+// (On Windows, httplib's header starts the sockets library.)
 class SilentPort {
  public:
   SilentPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
@@ -77,11 +92,25 @@ class SilentPort {
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
     port_ = ntohs(address.sin_port);
   }
-  ~SilentPort() { ::close(fd_); }
-  int port() const { return port_; }
+#ifdef _WIN32
+  ~SilentPort() {
+    ::closesocket(fd_);
+  }
+#else
+  ~SilentPort() {
+    ::close(fd_);
+  }
+#endif
+  int port() const {
+    return port_;
+  }
 
  private:
+#ifdef _WIN32
+  SOCKET fd_;
+#else
   int fd_;
+#endif
   int port_ = 0;
 };
 
@@ -136,8 +165,8 @@ TEST(Connector, CountsOnlyAnAcknowledgedUploadAsAcceptedAndKeepsEveryOtherInvoic
        "(the answer is not well-formed XML)"},
       {"200 empty", Portal::kAnswers, 200, "", false, "(the answer is not well-formed XML)"},
       {"portal down", Portal::kRefusesConnections, 0, "", false,
-       "the upload to http://portal-user:********@127.0.0.1:1/ws failed (curl: (7)"},
-      {"portal silent", Portal::kNeverAnswers, 0, "", false, "failed (curl: (28)"},
+       std::string("the upload to http://portal-user:********@127.0.0.1:1/ws ") + kRefused},
+      {"portal silent", Portal::kNeverAnswers, 0, "", false, kSilent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +194,7 @@ TEST(Connector, CountsOnlyAnAcknowledgedUploadAsAcceptedAndKeepsEveryOtherInvoic
       EXPECT_NE(log.find("1 more invoice(s) kept for the next run without trying"),
                 std::string::npos);
     }
-    EXPECT_NE(log.find("INV_1\\nforged line.xml"), std::string::npos) << log;
+    EXPECT_NE(log.find(kForgedLogged), std::string::npos) << log;
     EXPECT_EQ(log.find("\nforged"), std::string::npos);
     EXPECT_EQ(log.find("-secret"), std::string::npos) << log;
   }
