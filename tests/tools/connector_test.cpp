@@ -11,12 +11,24 @@
 #include <unistd.h>
 #endif
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/files.hpp"
 #include "core/process.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/sandbox.hpp"
+#include "tests/support/wait_for.hpp"
 #include "tools/common/switches.hpp"
 
 namespace wfdesk {
@@ -55,11 +67,24 @@ std::string Fault(const std::string& text, const std::string& detail = "") {
                   "</faultstring>" + detail + "</s:Fault>");
 }
 
-// A portal on 127.0.0.1 that gives every upload the same answer.
+// A portal on 127.0.0.1 that gives every upload the same answer, after
+// `delay` when asked to take its time. It counts the uploads and keeps the
+// last request.
 class FakePortal {
  public:
-  FakePortal(int status, std::string body) {
-    server_.Post(".*", [status, body](const httplib::Request&, httplib::Response& response) {
+  FakePortal(int status, std::string body,
+             std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
+    server_.Post(".*", [this, status, body, delay](const httplib::Request& request,
+                                                   httplib::Response& response) {
+      ++requests_;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_request_ = request.body;
+      }
+      const auto until = std::chrono::steady_clock::now() + delay;
+      while (!stopping_ && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       response.status = status;
       response.set_content(body, "text/xml");
     });
@@ -67,15 +92,25 @@ class FakePortal {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
   ~FakePortal() {
+    stopping_ = true;
     server_.stop();
     thread_.join();
   }
   int port() const { return port_; }
+  int requests() const { return requests_; }
+  std::string last_request() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_request_;
+  }
 
  private:
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
+  std::atomic<int> requests_{0};
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::string last_request_;
 };
 
 // A port that takes connections into its queue and never answers them.
@@ -125,7 +160,7 @@ struct Case {
   std::string logged;  // in the log, or in the acknowledgement record when accepted
 };
 
-ProgramOutput RunConnector(const Sandbox& box, int port) {
+std::vector<std::string> ConnectorArguments(const Sandbox& box, int port) {
   const std::string url = "http://portal-user:url-secret@127.0.0.1:" + std::to_string(port) + "/ws";
   std::vector<std::string> argv = {
       WFDESK_CONNECTOR, "-cp", url,   "-cun", "demo", "-cpw", "cpw-secret", "-m",
@@ -136,7 +171,12 @@ ProgramOutput RunConnector(const Sandbox& box, int port) {
   for (std::size_t i = 0; i < std::size(folders); i += 2) {
     argv.insert(argv.end(), {folders[i], box.Path(folders[i + 1])});
   }
-  return testing::RunProgram(argv);
+  return argv;
+}
+
+ProgramOutput RunConnector(const Sandbox& box, int port,
+                           const std::vector<std::string>& environment = {}) {
+  return testing::RunProgram(ConnectorArguments(box, port), environment);
 }
 
 TEST(Connector, CountsOnlyAnAcknowledgedUploadAsAcceptedAndKeepsEveryOtherInvoice) {
@@ -207,6 +247,370 @@ TEST(Connector, RefusesTimeOutsThatAreNoWholeSecondsFromOneToADay) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("time-outs"), std::string::npos);
   }
+}
+
+// The argv with a switch set to `value`, replacing the value it had.
+std::vector<std::string> With(std::vector<std::string> argv, const std::string& name,
+                              const std::string& value) {
+  const auto at = std::find(argv.begin(), argv.end(), name);
+  if (at == argv.end()) {
+    argv.insert(argv.end(), {name, value});
+  } else {
+    *(at + 1) = value;
+  }
+  return argv;
+}
+
+// A sandbox with the connector's folders and a template.
+void MakeFolders(const Sandbox& box) {
+  for (const char* folder : {"outbox", "requests", "responses", "acks", "sent", "db", "tmp"}) {
+    box.MakeFolder(folder);
+  }
+  box.Write("template.xml", "<r><f>{{FILENAME}}</f>{{INVOICE}}</r>");
+}
+
+const std::string kUploadFormatInvoice =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<inv:Invoice xmlns:inv=\"urn:wfdesk:portal:invoice:1\" number=\"2026-0002\" "
+    "issued=\"2026-01-07\" currency=\"EUR\"><inv:Recipient name=\"Stadtwerke Linz\"/>"
+    "<inv:Totals net=\"72.83\" payable=\"87.40\"/></inv:Invoice>\n";
+
+const std::string kUblCreditNote =
+    "<CreditNote xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2\" "
+    "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\" "
+    "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\">"
+    "<cbc:ID>2026-0003</cbc:ID><cbc:IssueDate>2026-01-09</cbc:IssueDate>"
+    "<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:AccountingCustomerParty>"
+    "<cac:Party><cac:PartyName><cbc:Name>Gasthof P\xC3\xB6stl</cbc:Name></cac:PartyName>"
+    "</cac:Party></cac:AccountingCustomerParty><cac:LegalMonetaryTotal>"
+    "<cbc:PayableAmount currencyID=\"EUR\">12.00</cbc:PayableAmount></cac:LegalMonetaryTotal>"
+    "</CreditNote>";
+
+// A database in Windows-1252, as written on Windows, without its last line end.
+const std::string kEarlierRecords =
+    "2026-0001;INV_2026-0001.xml;Invoice 2026-0001 to B\xE4"
+    "ckerei Huber;ACK-07919;EUR;"
+    "2026-01-04;49.90;UBL 2.1;ebi40;accepted;;;0";
+
+std::string Records(const std::string& ack, const std::string& state) {
+  return "2026-0003;CN_3.xml;Credit note 2026-0003 to Gasthof P\xF6stl;" + ack +
+         ";EUR;2026-01-09;12.00;UBL 2.1;ebi40;" + state + ";;;0\r\n" +
+         "2026-0002;INV_2.xml;Invoice 2026-0002 to Stadtwerke Linz;" + ack +
+         ";EUR;2026-01-07;87.40;UBL 2.1;ebi40;" + state + ";;;0\r\n";
+}
+
+std::vector<std::string> DatabaseVariable(const Sandbox& box) {
+  return {"WFDESK_TRANSMISSION_DB=" + box.Path("db/transmissions.csv")};
+}
+
+void Export(const Sandbox& box) {
+  box.Write("outbox/INV_2.xml", kUploadFormatInvoice);
+  box.Write("outbox/CN_3.xml", kUblCreditNote);
+}
+
+TEST(ConnectorRecords, RecordWhatThePortalSaidOfEachInvoiceOnce) {
+  struct Answer {
+    const char* name;
+    int status;
+    std::string body;
+    int exit_status;
+    std::string records;
+  };
+  const std::vector<Answer> answers = {
+      {"accepted", 200, Envelope(Acknowledged("ACK-9")), 0, Records("ACK-9", "accepted")},
+      {"uploaded before", 409,
+       Fault("uploaded before", "<detail>" + Acknowledged("ACK-OLD") + "</detail>"), 0,
+       Records("ACK-OLD", "accepted")},
+      {"refused", 500, Fault("disk full"), core::kExitKeptForNextRun, Records("", "refused")},
+  };
+  for (const Answer& a : answers) {
+    SCOPED_TRACE(a.name);
+    Sandbox box;
+    MakeFolders(box);
+    box.Write("db/transmissions.csv", kEarlierRecords);
+    Export(box);
+    FakePortal portal(a.status, a.body);
+    const ProgramOutput run = RunConnector(box, portal.port(), DatabaseVariable(box));
+    EXPECT_EQ(run.status, a.exit_status) << box.Read("connector.log");
+    EXPECT_EQ(box.Read("db/transmissions.csv"), kEarlierRecords + "\r\n" + a.records);
+    EXPECT_EQ(portal.requests(), 2);
+  }
+}
+
+TEST(ConnectorRecords, AnInvoiceRecordedAsAcceptedIsNotSentAgainUntilItsRecordGoes) {
+  Sandbox box;
+  MakeFolders(box);
+  box.Write("db/transmissions.csv", kEarlierRecords);
+  FakePortal refusing(500, Fault("disk full"));
+  Export(box);
+  EXPECT_EQ(RunConnector(box, refusing.port(), DatabaseVariable(box)).status,
+            core::kExitKeptForNextRun);
+  // This portal never refuses a duplicate: only our records keep the
+  // re-exported invoices from being sent twice.
+  FakePortal portal(200, Envelope(Acknowledged("ACK-9")));
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    Export(box);
+    EXPECT_EQ(RunConnector(box, portal.port(), DatabaseVariable(box)).status, 0);
+    EXPECT_EQ(portal.requests(), 2);
+    EXPECT_EQ(box.Read("db/transmissions.csv"),
+              kEarlierRecords + "\r\n" + Records("ACK-9", "accepted"));
+    EXPECT_TRUE(core::FolderFileNames(box.Path("outbox")).empty());
+    EXPECT_EQ(core::FolderFileNames(box.Path("sent")).size(), 2u * run);
+  }
+  EXPECT_NE(box.Read("connector.log")
+                .find("invoice 2026-0002 (" + box.Path("outbox/INV_2.xml") +
+                      ") was accepted before, acknowledgement ACK-9; not sent again"),
+            std::string::npos)
+      << box.Read("connector.log");
+  // The operator deletes the records: the invoice goes out once more.
+  box.Write("db/transmissions.csv", "");
+  box.Write("outbox/INV_2.xml", kUploadFormatInvoice);
+  EXPECT_EQ(RunConnector(box, portal.port(), DatabaseVariable(box)).status, 0);
+  EXPECT_EQ(portal.requests(), 3);
+}
+
+TEST(ConnectorRecords, AnAcceptedInvoiceStaysUntilItsAcknowledgementIsWritten) {
+  struct Spoiled {
+    const char* name;
+    std::function<void(const Sandbox&)> spoil;
+    std::vector<std::string> (*argv)(const Sandbox&, int);
+  };
+  const auto usual = [](const Sandbox& box, int port) { return ConnectorArguments(box, port); };
+  const auto long_prefix = [](const Sandbox& box, int port) {
+    return With(ConnectorArguments(box, port), "-kx", std::string(300, 'x'));
+  };
+  const std::vector<Spoiled> cases = {
+      {"a file where the folder should be",
+       [](const Sandbox& box) {
+         std::filesystem::remove(box.Path("acks"));
+         box.Write("acks", "");
+       },
+       usual},
+      {"a name too long", [](const Sandbox&) {}, long_prefix},
+  };
+  for (const Spoiled& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    MakeFolders(box);
+    c.spoil(box);
+    box.Write("outbox/INV_2.xml", kUploadFormatInvoice);
+    const std::string record =
+        "2026-0002;INV_2.xml;Invoice 2026-0002 to Stadtwerke Linz;ACK-9;EUR;2026-01-07;87.40;"
+        "UBL 2.1;ebi40;";
+    {
+      FakePortal portal(200, Envelope(Acknowledged("ACK-9")));
+      const ProgramOutput run =
+          testing::RunProgram(c.argv(box, portal.port()), DatabaseVariable(box));
+      EXPECT_EQ(run.status, core::kExitKeptForNextRun) << box.Read("connector.log");
+    }
+    EXPECT_TRUE(box.Exists("outbox/INV_2.xml"));
+    EXPECT_TRUE(core::FolderFileNames(box.Path("sent")).empty());
+    EXPECT_EQ(box.Read("db/transmissions.csv"), record + "kept;;;0\r\n");
+    // The next run, with the acknowledgements' folder mended, is told by
+    // the portal that the invoice was accepted before.
+    std::filesystem::remove(box.Path("acks"));
+    box.MakeFolder("acks");
+    FakePortal portal(409,
+                      Fault("uploaded before", "<detail>" + Acknowledged("ACK-9") + "</detail>"));
+    EXPECT_EQ(RunConnector(box, portal.port(), DatabaseVariable(box)).status, 0);
+    EXPECT_EQ(box.Read("db/transmissions.csv"), record + "accepted;;;0\r\n");
+    EXPECT_NE(box.Read("acks/ACK_INV_2.ack")
+                  .find("acknowledgement=ACK-9\r\nstate=accepted\r\n"
+                        "uploaded_before=yes"),
+              std::string::npos);
+    EXPECT_FALSE(box.Exists("outbox/INV_2.xml"));
+  }
+}
+
+// The first element of that local name, searched depth first.
+xmlNode* FindElement(xmlNode* node, std::string_view name) {
+  for (; node; node = node->next) {
+    if (node->type == XML_ELEMENT_NODE && reinterpret_cast<const char*>(node->name) == name) {
+      return node;
+    }
+    if (xmlNode* inner = FindElement(node->children, name)) return inner;
+  }
+  return nullptr;
+}
+
+std::string Content(xmlNode* node) {
+  if (!node) return "(none)";
+  xmlChar* content = xmlNodeGetContent(node);
+  std::string text = reinterpret_cast<const char*>(content);
+  xmlFree(content);
+  return text;
+}
+
+std::string Attribute(xmlNode* node, const char* name) {
+  xmlChar* value = node ? xmlGetProp(node, BAD_CAST name) : nullptr;
+  std::string text = value ? reinterpret_cast<const char*>(value) : "(none)";
+  xmlFree(value);
+  return text;
+}
+
+TEST(ConnectorRequest, IsWellFormedXmlWithTheValuesInPlaceWhateverTheInvoiceHolds) {
+  Sandbox box;
+  MakeFolders(box);
+  const std::string comment =
+      " The connector fills in {{OPERATION}}, {{SENDER}}, {{FILENAME}} and {{INVOICE}}. ";
+  box.Write("template.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--" + comment +
+                "-->\n<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                "xmlns:ws=\"urn:wfdesk:portal:ws:1\"><s:Body><ws:{{OPERATION}} "
+                "file=\"{{FILENAME}}\"><ws:Sender>{{SENDER}}</ws:Sender><ws:Document>"
+                "{{INVOICE}}</ws:Document></ws:{{OPERATION}}></s:Body></s:Envelope>\n");
+  box.Write("outbox/INV_7.xml",
+            "<?xml version=\"1.0\"?>\n<inv:Invoice xmlns:inv=\"urn:wfdesk:portal:invoice:1\" "
+            "number=\"7\" note=\"a &quot;b&quot; &lt;c&gt;\">x ]]&gt; {{INVOICE}} &amp;amp; "
+            "--> <![CDATA[<raw>]]></inv:Invoice>");
+  FakePortal portal(200, Envelope(Acknowledged("ACK-9")));
+  const auto argv = With(ConnectorArguments(box, portal.port()), "-sf", "A & B <{{INVOICE}}>");
+  ASSERT_EQ(testing::RunProgram(argv).status, 0) << box.Read("connector.log");
+  const std::string request = portal.last_request();
+  xmlDoc* doc = xmlReadMemory(request.data(), static_cast<int>(request.size()), "request.xml",
+                              nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR);
+  ASSERT_NE(doc, nullptr) << request;
+  ASSERT_EQ(doc->children->type, XML_COMMENT_NODE) << request;
+  EXPECT_EQ(Content(doc->children), comment);
+  xmlNode* root = xmlDocGetRootElement(doc);
+  xmlNode* operation = FindElement(root, "UploadInvoice");
+  EXPECT_EQ(Attribute(operation, "file"), "INV_7.xml");
+  EXPECT_EQ(Content(FindElement(root, "Sender")), "A & B <{{INVOICE}}>");
+  xmlNode* invoice = FindElement(FindElement(root, "Document"), "Invoice");
+  EXPECT_EQ(Content(invoice), "x ]]> {{INVOICE}} &amp; --> <raw>");
+  EXPECT_EQ(Attribute(invoice, "note"), "a \"b\" <c>");
+  xmlFreeDoc(doc);
+  EXPECT_EQ(box.Read("requests/INV_7.xml"), request);
+}
+
+TEST(ConnectorRequest, KeepsAnInvoiceThatIsNoPlainXmlAndRefusesAnOperationNoElementCanHave) {
+  struct Input {
+    const char* name;
+    std::string invoice;
+    std::string operation;
+    int exit_status;
+    std::string logged;
+  };
+  const std::vector<Input> cases = {
+      {"not well-formed", "<inv:Invoice number=\"1\">", "UploadInvoice", core::kExitKeptForNextRun,
+       "INV_1.xml: the invoice is not well-formed XML"},
+      {"an external entity", "<!DOCTYPE i [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><i>&x;</i>",
+       "UploadInvoice", core::kExitKeptForNextRun, "the invoice has a document type declaration"},
+      {"an operation with a blank", "<i/>", "Upload Invoice", 2,
+       "the operation \"Upload Invoice\" (-m) is no valid XML element name"},
+      {"an operation with markup", "<i/>", "x><evil/", 2, "is no valid XML element name"},
+  };
+  for (const Input& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    MakeFolders(box);
+    box.Write("template.xml",
+              "<r xmlns:ws=\"urn:ws\"><ws:{{OPERATION}}>{{INVOICE}}"
+              "</ws:{{OPERATION}}></r>");
+    box.Write("outbox/INV_1.xml", c.invoice);
+    FakePortal portal(200, Envelope(Acknowledged("ACK-9")));
+    const auto argv = With(ConnectorArguments(box, portal.port()), "-m", c.operation);
+    EXPECT_EQ(testing::RunProgram(argv).status, c.exit_status);
+    EXPECT_NE(box.Read("connector.log").find(c.logged), std::string::npos)
+        << box.Read("connector.log");
+    EXPECT_EQ(portal.requests(), 0);
+    EXPECT_TRUE(box.Exists("outbox/INV_1.xml"));
+  }
+}
+
+TEST(Connector, TwoConnectorsOnOneFolderPostEachInvoiceOnce) {
+  Sandbox box;
+  MakeFolders(box);
+  box.Write("outbox/INV_1.xml", "<Invoice/>");
+  box.Write("outbox/INV_2.xml", "<Invoice/>");
+  FakePortal portal(200, Envelope(Acknowledged("ACK-9")), std::chrono::milliseconds(700));
+  const auto argv = With(ConnectorArguments(box, portal.port()), "-tto", "20");
+  ProgramOutput first, second;
+  std::thread other([&] { second = testing::RunProgram(argv); });
+  first = testing::RunProgram(argv);
+  other.join();
+  EXPECT_EQ(portal.requests(), 2);
+  EXPECT_EQ(first.status + second.status, core::kExitKeptForNextRun);
+  EXPECT_NE(box.Read("connector.log")
+                .find("another connector uploads from " + box.Path("outbox") +
+                      "; every invoice kept for the next run"),
+            std::string::npos)
+      << box.Read("connector.log");
+  EXPECT_TRUE(core::FolderFileNames(box.Path("outbox")).empty());
+}
+
+#ifndef _WIN32
+// The running children of a process.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string stat = testing::ReadFile(entry.path().string() + "/stat");
+    const auto end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
+        state != 'Z') {
+      children.push_back(std::stoi(entry.path().filename().string()));
+    }
+  }
+  return children;
+}
+
+bool Running(pid_t pid) {
+  const std::string stat = testing::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+std::set<std::string> CurlFilesInTmp() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("portalsend-curl-")) names.insert(name);
+  }
+  return names;
+}
+
+TEST(Connector, StoppingTheConnectorMidUploadEndsCurlAndLeavesNoFileOfIt) {
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    Sandbox box;
+    MakeFolders(box);
+    box.Write("outbox/INV_1.xml", "<Invoice/>");
+    FakePortal portal(200, Envelope(Acknowledged("ACK-9")), std::chrono::seconds(20));
+    const std::set<std::string> before = CurlFilesInTmp();
+    const pid_t connector = testing::StartProgram(
+        With(ConnectorArguments(box, portal.port()), "-tto", "30"), {"TMPDIR=" + box.Path("tmp")});
+    ASSERT_GT(connector, 0);
+    ASSERT_TRUE(testing::WaitFor([&] { return portal.requests() == 1; }));
+    const std::vector<pid_t> curl = ChildrenOf(connector);
+    ASSERT_EQ(curl.size(), 1u);
+    ::kill(connector, signal);
+    EXPECT_EQ(testing::ExitStatusOf(connector), 128 + signal);
+    EXPECT_TRUE(testing::WaitFor([&] { return !Running(curl[0]); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(core::FolderFileNames(box.Path("tmp")).empty());
+    EXPECT_TRUE(
+        testing::WaitFor([&] { return CurlFilesInTmp() == before; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(box.Exists("outbox/INV_1.xml"));
+    if (Running(curl[0])) ::kill(curl[0], SIGKILL);
+  }
+}
+#endif
+
+TEST(Connector, APasswordWithAnAtSignIsMaskedWhole) {
+  EXPECT_EQ(tools::MaskUrlCredentials("to http://user:p@ss@host/ws failed"),
+            "to http://user:********@host/ws failed");
+  Sandbox box;
+  MakeFolders(box);
+  box.Write("outbox/INV_1.xml", "<Invoice/>");
+  const auto argv =
+      With(ConnectorArguments(box, 1), "-cp", "http://user:p@ss-secret@127.0.0.1:1/ws");
+  EXPECT_EQ(testing::RunProgram(argv).status, core::kExitKeptForNextRun);
+  const std::string log = box.Read("connector.log");
+  EXPECT_NE(log.find("http://user:********@127.0.0.1:1/ws"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ss-secret"), std::string::npos) << log;
 }
 
 TEST(ToolLog, MasksOnlyTheCredentialsOfWebAddresses) {
