@@ -74,6 +74,14 @@ TEST_F(UploadModuleTest, OnlyTheSwitchesOfSetKeysArePassedAndThePasswordIsMasked
   EXPECT_NE(log.find(" -cun \"acme\" -cpw \"********\" -f "), std::string::npos);
 }
 
+TEST_F(UploadModuleTest, APasswordWithAnAtSignInThePortalAddressIsMaskedWhole) {
+  ASSERT_EQ(Run("mpProxy=http://user:p@ss@portal.example/ws\r\n" + kRequired), "OK");
+  EXPECT_EQ(Value(LastCall(), "-cp"), "http://user:p@ss@portal.example/ws");
+  const std::string log = inst.box().Read("system.log");
+  EXPECT_NE(log.find("-cp \"http://user:********@portal.example/ws\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("ss@"), std::string::npos) << log;
+}
+
 TEST_F(UploadModuleTest, MpTestChoosesTheTemplateAsANumber) {
   ASSERT_EQ(Run("mpTest=01\r\n" + kRequired), "OK");
   EXPECT_EQ(Value(LastCall(), "-coa"), inst.Path("") + "etc/test.xml");
@@ -101,6 +109,24 @@ TEST_F(UploadModuleTest, ItsOwnChecksComeInTheirOrder) {
   }
   EXPECT_TRUE(inst.Calls(kConnector).empty());
 }
+
+#ifndef _WIN32
+TEST_F(UploadModuleTest, HandsTheConnectorItsWorkflowsTransmissionDatabaseInItsEnvironment) {
+  inst.Script(kConnector,
+              "printf '%s' \"${WFDESK_TRANSMISSION_DB-unset}\" > '" + inst.Path("variable") + "'");
+  const std::string absolute = inst.Path("elsewhere/db.csv");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"[WORKFLOW]\r\ndbfile=db/wf.csv\r\n", inst.Path("db/wf.csv")},
+      {"[WORKFLOW]\r\ndbfile=" + absolute + "\r\n", absolute},
+      {"[WORKFLOW]\r\ndbfile=\r\n", inst.Path("trans.csv")},  // the settings' textdb
+  };
+  for (const auto& [workflow, variable] : cases) {
+    inst.Workflow("up.ini", workflow + "[MOD001]\r\nmtype=ebiUpload\r\n" + kRequired);
+    ASSERT_EQ(WorkflowRunner().RunWorkflow(inst.context(), "up.ini").result, "OK") << workflow;
+    EXPECT_EQ(inst.box().Read("variable"), variable) << workflow;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace wfdesk::engine
