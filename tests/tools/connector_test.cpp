@@ -2,6 +2,7 @@
 // an answer that names an acknowledgement counts, everything else keeps the
 // invoices and ends with status 75 (kept for the next run); the log stays one line per message and
 // free of credentials.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #ifndef _WIN32
@@ -38,6 +39,8 @@
 namespace wfdesk {
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::ProgramOutput;
 using testing::Sandbox;
 
@@ -94,6 +97,8 @@ class FakePortal {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the listening begins would be lost, and the join hang.
+    testing::WaitFor([this] { return server_.is_running(); });
   }
   ~FakePortal() {
     stopping_ = true;
@@ -131,25 +136,19 @@ class SilentPort {
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
     port_ = ntohs(address.sin_port);
   }
+  ~SilentPort() {
 #ifdef _WIN32
-  ~SilentPort() {
     ::closesocket(fd_);
-  }
 #else
-  ~SilentPort() {
     ::close(fd_);
-  }
 #endif
+  }
   int port() const {
     return port_;
   }
 
  private:
-#ifdef _WIN32
-  SOCKET fd_;
-#else
-  int fd_;
-#endif
+  decltype(::socket(AF_INET, SOCK_STREAM, 0)) fd_;  // SOCKET on Windows
   int port_ = 0;
 };
 
@@ -191,6 +190,16 @@ ProgramOutput RunConnector(const Sandbox& box, int port,
   return testing::RunProgram(ConnectorArguments(box, port), environment);
 }
 
+// A sandbox with the connector's folders and a template.
+struct ConnectorBox : Sandbox {
+  ConnectorBox() {
+    for (const char* folder : {"outbox", "requests", "responses", "acks", "sent", "db", "tmp"}) {
+      MakeFolder(folder);
+    }
+    Write("template.xml", "<r><f>{{FILENAME}}</f>{{INVOICE}}</r>");
+  }
+};
+
 TEST(Connector, CountsOnlyAnAcknowledgedUploadAsAcceptedAndKeepsEveryOtherInvoice) {
   const std::vector<Case> cases = {
       {"accepted", Portal::kAnswers, 200, Envelope(Acknowledged("ACK-9")), true,
@@ -222,9 +231,7 @@ TEST(Connector, CountsOnlyAnAcknowledgedUploadAsAcceptedAndKeepsEveryOtherInvoic
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Sandbox box;
-    for (const char* folder : {"requests", "responses", "acks", "sent"}) box.MakeFolder(folder);
-    box.Write("template.xml", "<r><f>{{FILENAME}}</f>{{INVOICE}}</r>");
+    ConnectorBox box;
     box.Write(std::string("outbox/") + kForgedName, "<?xml version=\"1.0\"?><Invoice/>");
     box.Write("outbox/INV_2.xml", "<Invoice/>");
     std::unique_ptr<FakePortal> portal;
@@ -241,14 +248,13 @@ TEST(Connector, CountsOnlyAnAcknowledgedUploadAsAcceptedAndKeepsEveryOtherInvoic
     EXPECT_EQ(core::FolderFileNames(box.Path("sent")).size(), c.accepted ? 2u : 0u);
     EXPECT_EQ(core::FolderFileNames(box.Path("acks")).size(), c.accepted ? 2u : 0u);
     const std::string record = box.Read("acks/ACK_INV_2.ack");
-    EXPECT_NE((c.accepted ? record : log).find(c.logged), std::string::npos) << log << record;
+    EXPECT_THAT(c.accepted ? record : log, HasSubstr(c.logged));
     if (c.portal != Portal::kAnswers) {
-      EXPECT_NE(log.find("1 more invoice(s) kept for the next run without trying"),
-                std::string::npos);
+      EXPECT_THAT(log, HasSubstr("1 more invoice(s) kept for the next run without trying"));
     }
-    EXPECT_NE(log.find(kForgedLogged), std::string::npos) << log;
-    EXPECT_EQ(log.find("\nforged"), std::string::npos);
-    EXPECT_EQ(log.find("-secret"), std::string::npos) << log;
+    EXPECT_THAT(log, HasSubstr(kForgedLogged));
+    EXPECT_THAT(log, Not(HasSubstr("\nforged")));
+    EXPECT_THAT(log, Not(HasSubstr("-secret")));
   }
 }
 
@@ -257,7 +263,7 @@ TEST(Connector, RefusesTimeOutsThatAreNoWholeSecondsFromOneToADay) {
     SCOPED_TRACE(value);
     const ProgramOutput run = testing::RunProgram({WFDESK_CONNECTOR, "-cto", value});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("time-outs"), std::string::npos);
+    EXPECT_THAT(run.err, HasSubstr("time-outs"));
   }
 }
 
@@ -271,14 +277,6 @@ std::vector<std::string> With(std::vector<std::string> argv, const std::string& 
     *(at + 1) = value;
   }
   return argv;
-}
-
-// A sandbox with the connector's folders and a template.
-void MakeFolders(const Sandbox& box) {
-  for (const char* folder : {"outbox", "requests", "responses", "acks", "sent", "db", "tmp"}) {
-    box.MakeFolder(folder);
-  }
-  box.Write("template.xml", "<r><f>{{FILENAME}}</f>{{INVOICE}}</r>");
 }
 
 const std::string kUploadFormatInvoice =
@@ -337,8 +335,7 @@ TEST(ConnectorRecords, RecordWhatThePortalSaidOfEachInvoiceOnce) {
   };
   for (const Answer& a : answers) {
     SCOPED_TRACE(a.name);
-    Sandbox box;
-    MakeFolders(box);
+    ConnectorBox box;
     box.Write("db/transmissions.csv", kEarlierRecords);
     Export(box);
     FakePortal portal(a.status, a.body);
@@ -350,8 +347,7 @@ TEST(ConnectorRecords, RecordWhatThePortalSaidOfEachInvoiceOnce) {
 }
 
 TEST(ConnectorRecords, AnInvoiceRecordedAsAcceptedIsNotSentAgainUntilItsRecordGoes) {
-  Sandbox box;
-  MakeFolders(box);
+  ConnectorBox box;
   box.Write("db/transmissions.csv", kEarlierRecords);
   FakePortal refusing(500, Fault("disk full"));
   Export(box);
@@ -370,11 +366,9 @@ TEST(ConnectorRecords, AnInvoiceRecordedAsAcceptedIsNotSentAgainUntilItsRecordGo
     EXPECT_TRUE(Invoices(box).empty());
     EXPECT_EQ(core::FolderFileNames(box.Path("sent")).size(), 2u * run);
   }
-  EXPECT_NE(box.Read("connector.log")
-                .find("invoice 2026-0002 (" + box.Path("outbox/INV_2.xml") +
-                      ") was accepted before, acknowledgement ACK-9; not sent again"),
-            std::string::npos)
-      << box.Read("connector.log");
+  EXPECT_THAT(box.Read("connector.log"),
+              HasSubstr("invoice 2026-0002 (" + box.Path("outbox/INV_2.xml") +
+                        ") was accepted before, acknowledgement ACK-9; not sent again"));
   // Another invoice under an accepted number stays, and the log says why.
   std::string changed = kUploadFormatInvoice;
   changed.replace(changed.find("87.40"), 5, "90.00");
@@ -382,8 +376,8 @@ TEST(ConnectorRecords, AnInvoiceRecordedAsAcceptedIsNotSentAgainUntilItsRecordGo
   EXPECT_EQ(RunConnector(box, portal.port(), DatabaseVariable(box)).status,
             core::kExitKeptForNextRun);
   EXPECT_EQ(portal.requests(), 2);
-  EXPECT_NE(box.Read("connector.log").find(", as 87.40 EUR of 2026-01-07; now it reads 90.00 EUR"),
-            std::string::npos);
+  EXPECT_THAT(box.Read("connector.log"),
+              HasSubstr(", as 87.40 EUR of 2026-01-07; now it reads 90.00 EUR"));
   // The operator clears its acknowledgement in the window: the invoice
   // goes out. Deleting the records does the same.
   const textdb::RecordEdit clear_acknowledgement = [](std::string_view) {
@@ -427,8 +421,7 @@ TEST(ConnectorRecords, AnAcceptedInvoiceStaysUntilItsAcknowledgementAndRecordAre
   };
   for (const Spoiled& c : cases) {
     SCOPED_TRACE(c.name);
-    Sandbox box;
-    MakeFolders(box);
+    ConnectorBox box;
     if (c.acks_folder_a_file) {
       std::filesystem::remove(box.Path("acks"));
       box.Write("acks", "");
@@ -456,9 +449,8 @@ TEST(ConnectorRecords, AnAcceptedInvoiceStaysUntilItsAcknowledgementAndRecordAre
     EXPECT_EQ(RunConnector(box, portal.port(), DatabaseVariable(box)).status, 0);
     EXPECT_EQ(portal.requests(), c.second_requests);
     EXPECT_EQ(box.Read("db/transmissions.csv"), record + "accepted;;;0\r\n");
-    EXPECT_NE(box.Read("acks/" + c.second_ack)
-                  .find("acknowledgement=ACK-9\r\nstate=accepted\r\nuploaded_before=yes"),
-              std::string::npos);
+    EXPECT_THAT(box.Read("acks/" + c.second_ack),
+                HasSubstr("acknowledgement=ACK-9\r\nstate=accepted\r\nuploaded_before=yes"));
     EXPECT_FALSE(box.Exists("outbox/INV_2.xml"));
   }
 }
@@ -490,8 +482,7 @@ std::string Attribute(xmlNode* node, const char* name) {
 }
 
 TEST(ConnectorRequest, IsWellFormedXmlWithTheValuesInPlaceWhateverTheInvoiceHolds) {
-  Sandbox box;
-  MakeFolders(box);
+  ConnectorBox box;
   const std::string comment =
       " The connector fills in {{OPERATION}}, {{SENDER}}, {{FILENAME}} and {{INVOICE}}. ";
   box.Write("template.xml",
@@ -543,8 +534,7 @@ TEST(ConnectorRequest, KeepsAnInvoiceThatIsNoPlainXmlAndRefusesAnOperationNoElem
   };
   for (const Input& c : cases) {
     SCOPED_TRACE(c.name);
-    Sandbox box;
-    MakeFolders(box);
+    ConnectorBox box;
     box.Write("template.xml",
               "<r xmlns:ws=\"urn:ws\"><ws:{{OPERATION}}>{{INVOICE}}"
               "</ws:{{OPERATION}}></r>");
@@ -552,16 +542,14 @@ TEST(ConnectorRequest, KeepsAnInvoiceThatIsNoPlainXmlAndRefusesAnOperationNoElem
     FakePortal portal(200, Envelope(Acknowledged("ACK-9")));
     const auto argv = With(ConnectorArguments(box, portal.port()), "-m", c.operation);
     EXPECT_EQ(testing::RunProgram(argv).status, c.exit_status);
-    EXPECT_NE(box.Read("connector.log").find(c.logged), std::string::npos)
-        << box.Read("connector.log");
+    EXPECT_THAT(box.Read("connector.log"), HasSubstr(c.logged));
     EXPECT_EQ(portal.requests(), 0);
     EXPECT_TRUE(box.Exists("outbox/INV_1.xml"));
   }
 }
 
 TEST(Connector, TwoConnectorsOnOneFolderPostEachInvoiceOnce) {
-  Sandbox box;
-  MakeFolders(box);
+  ConnectorBox box;
   box.Write("outbox/INV_1.xml", "<Invoice/>");
   box.Write("outbox/INV_2.xml", "<Invoice/>");
   FakePortal portal(200, Envelope(Acknowledged("ACK-9")), std::chrono::milliseconds(700));
@@ -572,11 +560,9 @@ TEST(Connector, TwoConnectorsOnOneFolderPostEachInvoiceOnce) {
   other.join();
   EXPECT_EQ(portal.requests(), 2);
   EXPECT_EQ(first.status + second.status, core::kExitKeptForNextRun);
-  EXPECT_NE(box.Read("connector.log")
-                .find("another connector uploads from " + box.Path("outbox") +
-                      "; every invoice kept for the next run"),
-            std::string::npos)
-      << box.Read("connector.log");
+  EXPECT_THAT(box.Read("connector.log"),
+              HasSubstr("another connector uploads from " + box.Path("outbox") +
+                        "; every invoice kept for the next run"));
   EXPECT_TRUE(Invoices(box).empty());
 }
 
@@ -616,8 +602,7 @@ std::set<std::string> CurlFilesInTmp() {
 TEST(Connector, StoppingTheConnectorMidUploadEndsCurlAndLeavesNoFileOfIt) {
   for (const int signal : {SIGKILL, SIGTERM}) {
     SCOPED_TRACE(signal);
-    Sandbox box;
-    MakeFolders(box);
+    ConnectorBox box;
     box.Write("outbox/INV_1.xml", "<Invoice/>");
     FakePortal portal(200, Envelope(Acknowledged("ACK-9")), std::chrono::seconds(20));
     const std::set<std::string> before = CurlFilesInTmp();
@@ -640,22 +625,20 @@ TEST(Connector, StoppingTheConnectorMidUploadEndsCurlAndLeavesNoFileOfIt) {
 #endif
 
 TEST(Connector, APasswordWithAnAtSignIsMaskedWhole) {
-  EXPECT_EQ(tools::MaskUrlCredentials("to http://user:p@ss@host/ws failed"),
-            "to http://user:********@host/ws failed");
-  Sandbox box;
-  MakeFolders(box);
+  ConnectorBox box;
   box.Write("outbox/INV_1.xml", "<Invoice/>");
   const auto argv =
       With(ConnectorArguments(box, 1), "-cp", "http://user:p@ss-secret@127.0.0.1:1/ws");
   EXPECT_EQ(testing::RunProgram(argv).status, core::kExitKeptForNextRun);
   const std::string log = box.Read("connector.log");
-  EXPECT_NE(log.find("http://user:********@127.0.0.1:1/ws"), std::string::npos) << log;
-  EXPECT_EQ(log.find("ss-secret"), std::string::npos) << log;
+  EXPECT_THAT(log, HasSubstr("http://user:********@127.0.0.1:1/ws"));
+  EXPECT_THAT(log, Not(HasSubstr("ss-secret")));
 }
 
 TEST(ToolLog, MasksOnlyTheCredentialsOfWebAddresses) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"to http://u:p@h/x failed", "to http://u:********@h/x failed"},
+      {"to http://user:p@ss@host/ws failed", "to http://user:********@host/ws failed"},
       {"https://token@h:1 and ftp://a:b@c", "https://********@h:1 and ftp://a:********@c"},
       {"http://h/path@x?u:p@y", "http://h/path@x?u:p@y"},
       {"no address: a:b@c", "no address: a:b@c"},
