@@ -61,9 +61,14 @@ TEST_F(UploadModuleTest, EveryOptionalSwitchKeepsItsPlace) {
                       "*.xml -exp " + inst.Path("") + connector + " -sf 1 ");
 }
 
+// Passwords are masked in the log, one in the portal's address (holding an
+// "@") too.
 TEST_F(UploadModuleTest, OnlyTheSwitchesOfSetKeysArePassedAndThePasswordIsMaskedInTheLog) {
-  ASSERT_EQ(Run(kRequired + "mpLogExtension=log\r\n"), "OK");
+  ASSERT_EQ(
+      Run("mpProxy=http://user:p@ss@portal.example/ws\r\n" + kRequired + "mpLogExtension=log\r\n"),
+      "OK");
   const auto call = LastCall();
+  EXPECT_EQ(Value(call, "-cp"), "http://user:p@ss@portal.example/ws");
   EXPECT_EQ(Value(call, "-cpw"), "se\"cret 1");
   EXPECT_EQ(Value(call, "-le"), "log");
   EXPECT_EQ(Value(call, "-lp"), "(absent)");
@@ -71,15 +76,9 @@ TEST_F(UploadModuleTest, OnlyTheSwitchesOfSetKeysArePassedAndThePasswordIsMasked
   EXPECT_EQ(call.size(), 20u);
   const std::string log = inst.box().Read("system.log");
   EXPECT_EQ(log.find("cret"), std::string::npos);
+  EXPECT_EQ(log.find("ss@"), std::string::npos);
+  EXPECT_NE(log.find("-cp \"http://user:********@portal.example/ws\""), std::string::npos);
   EXPECT_NE(log.find(" -cun \"acme\" -cpw \"********\" -f "), std::string::npos);
-}
-
-TEST_F(UploadModuleTest, APasswordWithAnAtSignInThePortalAddressIsMaskedWhole) {
-  ASSERT_EQ(Run("mpProxy=http://user:p@ss@portal.example/ws\r\n" + kRequired), "OK");
-  EXPECT_EQ(Value(LastCall(), "-cp"), "http://user:p@ss@portal.example/ws");
-  const std::string log = inst.box().Read("system.log");
-  EXPECT_NE(log.find("-cp \"http://user:********@portal.example/ws\""), std::string::npos) << log;
-  EXPECT_EQ(log.find("ss@"), std::string::npos) << log;
 }
 
 TEST_F(UploadModuleTest, MpTestChoosesTheTemplateAsANumber) {

@@ -620,17 +620,6 @@ TEST(Connector, StoppingTheConnectorMidUploadEndsCurlAndLeavesNoFileOfIt) {
 }
 #endif
 
-TEST(Connector, APasswordWithAnAtSignIsMaskedWhole) {
-  ConnectorBox box;
-  box.Write("outbox/INV_1.xml", "<Invoice/>");
-  const auto argv =
-      With(ConnectorArguments(box, 1), "-cp", "http://user:p@ss-secret@127.0.0.1:1/ws");
-  EXPECT_EQ(testing::RunProgram(argv).status, core::kExitKeptForNextRun);
-  const std::string log = box.Read("connector.log");
-  EXPECT_THAT(log, HasSubstr("http://user:********@127.0.0.1:1/ws"));
-  EXPECT_THAT(log, Not(HasSubstr("ss-secret")));
-}
-
 TEST(ToolLog, MasksOnlyTheCredentialsOfWebAddresses) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"to http://u:p@h/x failed", "to http://u:********@h/x failed"},
