@@ -204,6 +204,20 @@ TEST(LogWriter, ALineTheFileTakesOnlyInPartIsTakenBack) {
 }
 #endif
 
+TEST(LogLine, ControlCharactersAreEscapedWhereverTheyStand) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"plain text \xc3\xa4", "plain text \xc3\xa4"},
+      {"\x1b[0m", "\\x1B[0m"},
+      {"end\r", "end\\r"},
+      {std::string("\t\0\n", 3), "\\t\\x00\\n"},
+      {"a\x7f\x1f"
+       "b",
+       "a\\x7F\\x1Fb"},
+  };
+  for (const auto& [text, escaped] : cases) EXPECT_EQ(EscapeControlCharacters(text), escaped);
+}
+
 TEST(LogLine, PasswordsInAddressesAreMasked) {
   const std::pair<const char*, const char*> cases[] = {
       {"https://user:secret@portal.example/ebi?a=b@c",
