@@ -227,6 +227,11 @@ TEST(LogLine, PasswordsInAddressesAreMasked) {
       {"https://token@host/", "https://********@host/"},
       {"https://portal.example:8443/path@x", "https://portal.example:8443/path@x"},
       {"", ""},
+      // Every address of a message, and a proxy without a scheme among its words.
+      {"to http://user:p@ss@host/ws failed", "to http://user:********@host/ws failed"},
+      {"https://token@h:1 and 'ftp://a:b@c'", "https://********@h:1 and 'ftp://a:********@c'"},
+      {"http://h/path@x?u:p@y", "http://h/path@x?u:p@y"},
+      {"proxy: a:b@c:3128", "proxy: a:********@c:3128"},
   };
   for (const auto& [address, shown] : cases) EXPECT_EQ(MaskAddressPassword(address), shown);
 }

@@ -32,7 +32,6 @@
 #include "tests/support/run_program.hpp"
 #include "tests/support/sandbox.hpp"
 #include "tests/support/wait_for.hpp"
-#include "tools/common/switches.hpp"
 
 namespace wfdesk {
 namespace {
@@ -619,17 +618,6 @@ TEST(Connector, StoppingTheConnectorMidUploadEndsCurlAndLeavesNoFileOfIt) {
   }
 }
 #endif
-
-TEST(ToolLog, MasksOnlyTheCredentialsOfWebAddresses) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"to http://u:p@h/x failed", "to http://u:********@h/x failed"},
-      {"to http://user:p@ss@host/ws failed", "to http://user:********@host/ws failed"},
-      {"https://token@h:1 and ftp://a:b@c", "https://********@h:1 and ftp://a:********@c"},
-      {"http://h/path@x?u:p@y", "http://h/path@x?u:p@y"},
-      {"no address: a:b@c", "no address: a:b@c"},
-  };
-  for (const auto& [text, masked] : cases) EXPECT_EQ(tools::MaskUrlCredentials(text), masked);
-}
 
 }  // namespace
 }  // namespace wfdesk
