@@ -32,14 +32,17 @@
 #include "tests/support/run_program.hpp"
 #include "tests/support/sandbox.hpp"
 #include "tests/support/wait_for.hpp"
+#include "tests/tools/connector_testing.hpp"
 
 namespace wfdesk {
 namespace {
 
+using testing::ConnectorBox;
+using testing::Envelope;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::ProgramOutput;
-using testing::Sandbox;
+using testing::With;
 
 #ifdef _WIN32
 // Windows file names hold no control characters.
@@ -54,12 +57,6 @@ const char* const kForgedLogged = "INV_1\\nforged line.xml";
 const char* const kRefused = "failed (curl: (7)";
 const char* const kSilent = "failed (curl: (28)";
 #endif
-
-std::string Envelope(const std::string& body) {
-  return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-         "xmlns:ws=\"urn:wfdesk:portal:ws:1\"><s:Body>" +
-         body + "</s:Body></s:Envelope>";
-}
 
 std::string Acknowledged(const std::string& ack) {
   return "<ws:InvoiceNumber>1</ws:InvoiceNumber><ws:AcknowledgementId>" + ack +
@@ -160,43 +157,6 @@ struct Case {
   std::string logged;  // in the log, or in the acknowledgement record when accepted
 };
 
-std::vector<std::string> ConnectorArguments(const Sandbox& box, int port) {
-  const std::string url = "http://portal-user:url-secret@127.0.0.1:" + std::to_string(port) + "/ws";
-  std::vector<std::string> argv = {
-      WFDESK_CONNECTOR, "-cp", url,   "-cun", "demo", "-cpw", "cpw-secret", "-m",
-      "UploadInvoice",  "-fe", "xml", "-kx",  "ACK_", "-tto", "1"};
-  const std::string folders[] = {"-f",       "outbox", "-coa",      "template.xml", "-fp",
-                                 "requests", "-lp",    "responses", "-kp",          "acks",
-                                 "-ap",      "sent",   "-lf",       "connector.log"};
-  for (std::size_t i = 0; i < std::size(folders); i += 2) {
-    argv.insert(argv.end(), {folders[i], box.Path(folders[i + 1])});
-  }
-  return argv;
-}
-
-// The files of the input folder but the connector's lock, which is no
-// hidden file on Windows.
-std::vector<std::string> Invoices(const Sandbox& box) {
-  std::vector<std::string> names = core::FolderFileNames(box.Path("outbox"));
-  std::erase(names, std::string(".portalsend-lock"));
-  return names;
-}
-
-ProgramOutput RunConnector(const Sandbox& box, int port,
-                           const std::vector<std::string>& environment = {}) {
-  return testing::RunProgram(ConnectorArguments(box, port), environment);
-}
-
-// A sandbox with the connector's folders and a template.
-struct ConnectorBox : Sandbox {
-  ConnectorBox() {
-    for (const char* folder : {"outbox", "requests", "responses", "acks", "sent", "db", "tmp"}) {
-      MakeFolder(folder);
-    }
-    Write("template.xml", "<r><f>{{FILENAME}}</f>{{INVOICE}}</r>");
-  }
-};
-
 TEST(Connector, CountsOnlyAnAcknowledgedUploadAsAcceptedAndKeepsEveryOtherInvoice) {
   const std::vector<Case> cases = {
       {"accepted", Portal::kAnswers, 200, Envelope(Acknowledged("ACK-9")), true,
@@ -238,10 +198,10 @@ TEST(Connector, CountsOnlyAnAcknowledgedUploadAsAcceptedAndKeepsEveryOtherInvoic
       port = (portal = std::make_unique<FakePortal>(c.status, c.body))->port();
     if (c.portal == Portal::kNeverAnswers) port = (silent = std::make_unique<SilentPort>())->port();
 
-    const ProgramOutput run = RunConnector(box, port);
+    const ProgramOutput run = box.Run(port);
     const std::string log = box.Read("connector.log");
     EXPECT_EQ(run.status, c.accepted ? 0 : core::kExitKeptForNextRun) << log;
-    EXPECT_EQ(Invoices(box).size(), c.accepted ? 0u : 2u);
+    EXPECT_EQ(box.Files("outbox").size(), c.accepted ? 0u : 2u);
     EXPECT_EQ(core::FolderFileNames(box.Path("sent")).size(), c.accepted ? 2u : 0u);
     EXPECT_EQ(core::FolderFileNames(box.Path("acks")).size(), c.accepted ? 2u : 0u);
     const std::string record = box.Read("acks/ACK_INV_2.ack");
@@ -262,18 +222,6 @@ TEST(Connector, RefusesTimeOutsThatAreNoWholeSecondsFromOneToADay) {
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr("time-outs"));
   }
-}
-
-// The argv with a switch set to `value`, replacing the value it had.
-std::vector<std::string> With(std::vector<std::string> argv, const std::string& name,
-                              const std::string& value) {
-  const auto at = std::find(argv.begin(), argv.end(), name);
-  if (at == argv.end()) {
-    argv.insert(argv.end(), {name, value});
-  } else {
-    *(at + 1) = value;
-  }
-  return argv;
 }
 
 const std::string kUploadFormatInvoice =
@@ -306,11 +254,7 @@ std::string Records(const std::string& ack, const std::string& state) {
          ";EUR;2026-01-07;87.40;UBL 2.1;ebi40;" + state + ";;;0\r\n";
 }
 
-std::vector<std::string> DatabaseVariable(const Sandbox& box) {
-  return {"WFDESK_TRANSMISSION_DB=" + box.Path("db/transmissions.csv")};
-}
-
-void Export(const Sandbox& box) {
+void Export(const ConnectorBox& box) {
   box.Write("outbox/INV_2.xml", kUploadFormatInvoice);
   box.Write("outbox/CN_3.xml", kUblCreditNote);
 }
@@ -336,7 +280,7 @@ TEST(ConnectorRecords, RecordWhatThePortalSaidOfEachInvoiceOnce) {
     box.Write("db/transmissions.csv", kEarlierRecords);
     Export(box);
     FakePortal portal(a.status, a.body);
-    const ProgramOutput run = RunConnector(box, portal.port(), DatabaseVariable(box));
+    const ProgramOutput run = box.Run(portal.port(), box.Environment());
     EXPECT_EQ(run.status, a.exit_status) << box.Read("connector.log");
     EXPECT_EQ(box.Read("db/transmissions.csv"), kEarlierRecords + "\r\n" + a.records);
     EXPECT_EQ(portal.requests(), 2);
@@ -348,19 +292,18 @@ TEST(ConnectorRecords, AnInvoiceRecordedAsAcceptedIsNotSentAgainUntilItsRecordGo
   box.Write("db/transmissions.csv", kEarlierRecords);
   FakePortal refusing(500, Fault("disk full"));
   Export(box);
-  EXPECT_EQ(RunConnector(box, refusing.port(), DatabaseVariable(box)).status,
-            core::kExitKeptForNextRun);
+  EXPECT_EQ(box.Run(refusing.port(), box.Environment()).status, core::kExitKeptForNextRun);
   // This portal never refuses a duplicate: only our records keep the
   // re-exported invoices from being sent twice.
   FakePortal portal(200, Envelope(Acknowledged("ACK-9")));
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
     Export(box);
-    EXPECT_EQ(RunConnector(box, portal.port(), DatabaseVariable(box)).status, 0);
+    EXPECT_EQ(box.Run(portal.port(), box.Environment()).status, 0);
     EXPECT_EQ(portal.requests(), 2);
     EXPECT_EQ(box.Read("db/transmissions.csv"),
               kEarlierRecords + "\r\n" + Records("ACK-9", "accepted"));
-    EXPECT_TRUE(Invoices(box).empty());
+    EXPECT_TRUE(box.Files("outbox").empty());
     EXPECT_EQ(core::FolderFileNames(box.Path("sent")).size(), 2u * run);
   }
   // The connector joins the folder and the name with "/" on every system.
@@ -370,8 +313,7 @@ TEST(ConnectorRecords, AnInvoiceRecordedAsAcceptedIsNotSentAgainUntilItsRecordGo
   std::string changed = kUploadFormatInvoice;
   changed.replace(changed.find("87.40"), 5, "90.00");
   box.Write("outbox/INV_2.xml", changed);
-  EXPECT_EQ(RunConnector(box, portal.port(), DatabaseVariable(box)).status,
-            core::kExitKeptForNextRun);
+  EXPECT_EQ(box.Run(portal.port(), box.Environment()).status, core::kExitKeptForNextRun);
   EXPECT_EQ(portal.requests(), 2);
   EXPECT_THAT(box.Read("connector.log"),
               HasSubstr(", as 87.40 EUR of 2026-01-07; now it reads 90.00 EUR"));
@@ -380,11 +322,11 @@ TEST(ConnectorRecords, AnInvoiceRecordedAsAcceptedIsNotSentAgainUntilItsRecordGo
   std::string records = box.Read("db/transmissions.csv");
   records.erase(records.rfind("ACK-9"), 5);  // the record of 2026-0002 comes last
   box.Write("db/transmissions.csv", records);
-  EXPECT_EQ(RunConnector(box, portal.port(), DatabaseVariable(box)).status, 0);
+  EXPECT_EQ(box.Run(portal.port(), box.Environment()).status, 0);
   EXPECT_EQ(portal.requests(), 3);
   box.Write("db/transmissions.csv", "");
   Export(box);
-  EXPECT_EQ(RunConnector(box, portal.port(), DatabaseVariable(box)).status, 0);
+  EXPECT_EQ(box.Run(portal.port(), box.Environment()).status, 0);
   EXPECT_EQ(portal.requests(), 5);
 }
 
@@ -428,8 +370,8 @@ TEST(ConnectorRecords, AnAcceptedInvoiceStaysUntilItsAcknowledgementAndRecordAre
               ? std::make_optional<core::FileLock>(box.Path("db/.transmissions.csv.lock"))
               : std::nullopt;
       FakePortal portal(200, Envelope(Acknowledged("ACK-9")));
-      const auto argv = With(ConnectorArguments(box, portal.port()), "-kx", c.acks_prefix);
-      const ProgramOutput run = testing::RunProgram(argv, DatabaseVariable(box));
+      const auto argv = With(box.Arguments(portal.port()), "-kx", c.acks_prefix);
+      const ProgramOutput run = testing::RunProgram(argv, box.Environment());
       EXPECT_EQ(run.status, core::kExitKeptForNextRun) << box.Read("connector.log");
     }
     EXPECT_TRUE(box.Exists("outbox/INV_2.xml"));
@@ -441,7 +383,7 @@ TEST(ConnectorRecords, AnAcceptedInvoiceStaysUntilItsAcknowledgementAndRecordAre
     }
     FakePortal portal(409,
                       Fault("uploaded before", "<detail>" + Acknowledged("ACK-9") + "</detail>"));
-    EXPECT_EQ(RunConnector(box, portal.port(), DatabaseVariable(box)).status, 0);
+    EXPECT_EQ(box.Run(portal.port(), box.Environment()).status, 0);
     EXPECT_EQ(portal.requests(), c.second_requests);
     EXPECT_EQ(box.Read("db/transmissions.csv"), record + "accepted;;;0\r\n");
     EXPECT_THAT(box.Read("acks/" + c.second_ack),
@@ -491,7 +433,7 @@ TEST(ConnectorRequest, IsWellFormedXmlWithTheValuesInPlaceWhateverTheInvoiceHold
             "number=\"7\" note=\"a &quot;b&quot; &lt;c&gt;\">x ]]&gt; {{INVOICE}} &amp;amp; "
             "--> <![CDATA[<raw>]]></inv:Invoice>");
   FakePortal portal(200, Envelope(Acknowledged("ACK-9")));
-  const auto argv = With(ConnectorArguments(box, portal.port()), "-sf", "A & B <{{INVOICE}}>");
+  const auto argv = With(box.Arguments(portal.port()), "-sf", "A & B <{{INVOICE}}>");
   ASSERT_EQ(testing::RunProgram(argv).status, 0) << box.Read("connector.log");
   const std::string request = portal.last_request();
   xmlDoc* doc = xmlReadMemory(request.data(), static_cast<int>(request.size()), "request.xml",
@@ -535,7 +477,7 @@ TEST(ConnectorRequest, KeepsAnInvoiceThatIsNoPlainXmlAndRefusesAnOperationNoElem
               "</ws:{{OPERATION}}></r>");
     box.Write("outbox/INV_1.xml", c.invoice);
     FakePortal portal(200, Envelope(Acknowledged("ACK-9")));
-    const auto argv = With(ConnectorArguments(box, portal.port()), "-m", c.operation);
+    const auto argv = With(box.Arguments(portal.port()), "-m", c.operation);
     EXPECT_EQ(testing::RunProgram(argv).status, c.exit_status);
     EXPECT_THAT(box.Read("connector.log"), HasSubstr(c.logged));
     EXPECT_EQ(portal.requests(), 0);
@@ -548,7 +490,7 @@ TEST(Connector, TwoConnectorsOnOneFolderPostEachInvoiceOnce) {
   box.Write("outbox/INV_1.xml", "<Invoice/>");
   box.Write("outbox/INV_2.xml", "<Invoice/>");
   FakePortal portal(200, Envelope(Acknowledged("ACK-9")), std::chrono::milliseconds(700));
-  const auto argv = With(ConnectorArguments(box, portal.port()), "-tto", "20");
+  const auto argv = With(box.Arguments(portal.port()), "-tto", "20");
   ProgramOutput first, second;
   std::thread other([&] { second = testing::RunProgram(argv); });
   first = testing::RunProgram(argv);
@@ -558,33 +500,10 @@ TEST(Connector, TwoConnectorsOnOneFolderPostEachInvoiceOnce) {
   EXPECT_THAT(box.Read("connector.log"),
               HasSubstr("another connector uploads from " + box.Path("outbox") +
                         "; every invoice kept for the next run"));
-  EXPECT_TRUE(Invoices(box).empty());
+  EXPECT_TRUE(box.Files("outbox").empty());
 }
 
 #ifndef _WIN32
-// The running children of a process.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string stat = testing::ReadFile(entry.path().string() + "/stat");
-    const auto end = stat.rfind(')');
-    if (end == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
-        state != 'Z') {
-      children.push_back(std::stoi(entry.path().filename().string()));
-    }
-  }
-  return children;
-}
-
-bool Running(pid_t pid) {
-  const std::string stat = testing::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const auto end = stat.rfind(')');
-  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
-}
-
 std::set<std::string> CurlFilesInTmp() {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
@@ -601,20 +520,21 @@ TEST(Connector, StoppingTheConnectorMidUploadEndsCurlAndLeavesNoFileOfIt) {
     box.Write("outbox/INV_1.xml", "<Invoice/>");
     FakePortal portal(200, Envelope(Acknowledged("ACK-9")), std::chrono::seconds(20));
     const std::set<std::string> before = CurlFilesInTmp();
-    testing::BackgroundProgram connector(With(ConnectorArguments(box, portal.port()), "-tto", "30"),
+    testing::BackgroundProgram connector(With(box.Arguments(portal.port()), "-tto", "30"),
                                          {"TMPDIR=" + box.Path("tmp")});
     ASSERT_GT(connector.pid(), 0);
     ASSERT_TRUE(testing::WaitFor([&] { return portal.requests() == 1; }));
-    const std::vector<pid_t> curl = ChildrenOf(connector.pid());
+    const std::vector<pid_t> curl = testing::ChildrenOf(connector.pid());
     ASSERT_EQ(curl.size(), 1u);
     ::kill(connector.pid(), signal);
     EXPECT_EQ(connector.Wait(), 128 + signal);
-    EXPECT_TRUE(testing::WaitFor([&] { return !Running(curl[0]); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        testing::WaitFor([&] { return !testing::Running(curl[0]); }, std::chrono::seconds(5)));
     EXPECT_TRUE(core::FolderFileNames(box.Path("tmp")).empty());
     EXPECT_TRUE(
         testing::WaitFor([&] { return CurlFilesInTmp() == before; }, std::chrono::seconds(2)));
     EXPECT_TRUE(box.Exists("outbox/INV_1.xml"));
-    if (Running(curl[0])) ::kill(curl[0], SIGKILL);
+    if (testing::Running(curl[0])) ::kill(curl[0], SIGKILL);
   }
 }
 #endif
